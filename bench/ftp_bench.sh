@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# FTP throughput of our transport against the curl tool, in one run on one local server:
-# a 64 MiB file is put to and got from pyftpdlib on 127.0.0.1, each way several times by
-# build/bin/varnox_ftp_bench and by `curl -T` / `curl -o`; each time covers a whole program
-# run (start, connect, log in, transfer, quit). Prints the median times and their ratio.
+# FTP throughput of our session against the curl tool, in one run on local servers: a 64 MiB
+# file is put to and got from pyftpdlib on 127.0.0.1, plain and with explicit TLS, each way
+# several times by build/bin/varnox_ftp_bench and by `curl -T` / `curl -o` (with
+# `--ssl-reqd` for TLS); each time covers a whole program run (start, connect, log in,
+# transfer, quit). Our uploads go to a temporary name and are renamed, and our downloads ask
+# for the size first, as the program does. Prints the median times and their ratio.
 #
 #   bench/ftp_bench.sh [BUILD_DIR] [ROUNDS]      (defaults: build, 5)
 #
-# Target: our time within 10% of curl's (ratio at most 1.10).
+# Targets: plain within 10% of curl (ratio at most 1.10), TLS within 15% (at most 1.15).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,31 +22,42 @@ fi
 command -v curl >/dev/null || { echo "the curl tool is missing" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/varnox-ftp-bench-XXXXXX")
-server_pid=""
+servers=()
 cleanup() {
-    if [ -n "$server_pid" ]; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
+    for pid in "${servers[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-mkdir -p "$work/root" "$work/local"
+mkdir -p "$work/root" "$work/local" "$work/plain" "$work/tls"
 head -c $((64 * 1024 * 1024)) /dev/urandom > "$work/local/big.bin"
 cp "$work/local/big.bin" "$work/root/big.bin"
 user=bench
 password=bench
-cat > "$work/config.json" <<JSON
-{"accounts": [{"name": "$user", "password": "$password", "home": "$work/root"}]}
-JSON
 
-# The server prints its port once it listens and stops when its standard input closes.
-coproc SERVER { exec /usr/bin/python3 tests/support/ftp_server.py "$work/config.json"; }
-server_pid=$SERVER_PID
-read -r port <&"${SERVER[0]}"
-address="127.0.0.1:$port"
-url="ftp://$user:$password@$address"
+# Starts a server (the script prints its port once it listens) and prints that port.
+start_server() {
+    local config=$1
+    /usr/bin/python3 tests/support/ftp_server.py "$config" > "$config.port" < /dev/zero &
+    servers+=($!)
+    for _ in $(seq 100); do
+        [ -s "$config.port" ] && break
+        sleep 0.1
+    done
+    head -n 1 "$config.port"
+}
+for kind in plain tls; do
+    tls=""
+    [ "$kind" = tls ] && tls=', "tls": "explicit"'
+    cat > "$work/$kind/config.json" <<JSON
+{"accounts": [{"name": "$user", "password": "$password", "home": "$work/root"}]$tls}
+JSON
+done
+plain_port=$(start_server "$work/plain/config.json")
+tls_port=$(start_server "$work/tls/config.json")
 
 now() { date +%s%N; }
 # Runs a command and prints its wall time in seconds.
@@ -57,40 +70,45 @@ timed() {
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-ours_put=() curl_put=() ours_get=() curl_get=()
-for ((i = 1; i <= rounds; i++)); do
-    # Alternate who goes first so neither always meets a warmer cache.
-    if ((i % 2)); then order="ours curl"; else order="curl ours"; fi
-    for who in $order; do
-        rm -f "$work/root/up.bin" "$work/local/down.bin"
-        if [ "$who" = ours ]; then
-            ours_put+=("$(timed "$bench" put "$address" "$user" "$password" "$work/local/big.bin" up.bin)")
-            ours_get+=("$(timed "$bench" get "$address" "$user" "$password" "$work/local/down.bin" big.bin)")
-        else
-            curl_put+=("$(timed curl -sS -T "$work/local/big.bin" "$url/up.bin")")
-            curl_get+=("$(timed curl -sS -o "$work/local/down.bin" "$url/big.bin")")
+verdict=0
+printf '%-26s %12s %12s %8s\n' "64 MiB, $rounds rounds" "varnox (s)" "curl (s)" "ratio"
+for kind in plain tls; do
+    if [ "$kind" = plain ]; then
+        ours_server="127.0.0.1:$plain_port" curl_flags=() limit=1.10
+        url="ftp://$user:$password@127.0.0.1:$plain_port"
+    else
+        ours_server="ftpes://127.0.0.1:$tls_port" curl_flags=(--ssl-reqd -k) limit=1.15
+        url="ftp://$user:$password@127.0.0.1:$tls_port"
+    fi
+    ours_put=() curl_put=() ours_get=() curl_get=()
+    for ((i = 1; i <= rounds; i++)); do
+        # Alternate who goes first so neither always meets a warmer cache.
+        if ((i % 2)); then order="ours curl"; else order="curl ours"; fi
+        for who in $order; do
+            rm -f "$work/root/up.bin" "$work/local/down.bin"
+            if [ "$who" = ours ]; then
+                ours_put+=("$(timed "$bench" put "$ours_server" "$user" "$password" "$work/local/big.bin" up.bin)")
+                ours_get+=("$(timed "$bench" get "$ours_server" "$user" "$password" "$work/local/down.bin" big.bin)")
+            else
+                curl_put+=("$(timed curl -sS "${curl_flags[@]}" -T "$work/local/big.bin" "$url/up.bin")")
+                curl_get+=("$(timed curl -sS "${curl_flags[@]}" -o "$work/local/down.bin" "$url/big.bin")")
+            fi
+            cmp -s "$work/local/big.bin" "$work/root/up.bin" || { echo "$who: uploaded file differs" >&2; exit 1; }
+            cmp -s "$work/local/big.bin" "$work/local/down.bin" || { echo "$who: downloaded file differs" >&2; exit 1; }
+        done
+    done
+    for op in put get; do
+        declare -n ours="ours_$op" theirs="curl_$op"
+        o=$(printf '%s\n' "${ours[@]}" | median)
+        c=$(printf '%s\n' "${theirs[@]}" | median)
+        ratio=$(awk -v o="$o" -v c="$c" 'BEGIN { printf "%.3f", o / c }')
+        printf '%-26s %12s %12s %8s\n' "$kind $op (median)" "$o" "$c" "$ratio"
+        if awk -v r="$ratio" -v l="$limit" 'BEGIN { exit !(r > l) }'; then
+            echo "target missed: $kind $op more than $(awk -v l="$limit" 'BEGIN { printf "%d", (l - 1) * 100 + 0.5 }')% slower than curl"
+            verdict=1
         fi
-        cmp -s "$work/local/big.bin" "$work/root/up.bin" || { echo "$who: uploaded file differs" >&2; exit 1; }
-        cmp -s "$work/local/big.bin" "$work/local/down.bin" || { echo "$who: downloaded file differs" >&2; exit 1; }
+        unset -n ours theirs
     done
 done
-
-verdict=0
-printf '%-22s %12s %12s %8s\n' "64 MiB, $rounds rounds" "varnox (s)" "curl (s)" "ratio"
-for op in put get; do
-    declare -n ours="ours_$op" theirs="curl_$op"
-    o=$(printf '%s\n' "${ours[@]}" | median)
-    c=$(printf '%s\n' "${theirs[@]}" | median)
-    ratio=$(awk -v o="$o" -v c="$c" 'BEGIN { printf "%.3f", o / c }')
-    printf '%-22s %12s %12s %8s\n' "$op (median)" "$o" "$c" "$ratio"
-    if awk -v r="$ratio" 'BEGIN { exit !(r > 1.10) }'; then
-        verdict=1
-    fi
-    unset -n ours theirs
-done
-if [ "$verdict" -eq 0 ]; then
-    echo "target met: within 10% of curl"
-else
-    echo "target missed: more than 10% slower than curl"
-fi
+[ "$verdict" -eq 0 ] && echo "targets met: plain within 10% of curl, TLS within 15%"
 exit "$verdict"
